@@ -1,7 +1,10 @@
+#include "boxanswerer.h"
 #include "chaincheck.h"
 #include "commands.h"
+#include "elidedlabel.h"
 #include "fixturesession.h"
 #include "pgcluster.h"
+#include "recordsprogram.h"
 #include "recordsreading.h"
 #include "recordssender.h"
 #include "register.h"
@@ -9,14 +12,19 @@
 #include "samplerun.h"
 #include "serverregister.h"
 #include "settingsdialog.h"
+#include "testfiles.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 constexpr char owner[] = "test-owner";
@@ -158,24 +166,97 @@ private slots:
         setSenderRetryForTesting(std::chrono::milliseconds(20), std::chrono::milliseconds(200));
         QVERIFY(m_dir.isValid());
         QVERIFY2(m_cluster.start(), qPrintable(m_cluster.error()));
-        QString said;
+        QVERIFY2(openOwner(), "the owner cannot connect");
+    }
+
+    void cleanupTestCase() { RecordsDatabase::close(QLatin1String(owner)); }
+
+    // The register's owner made as the README says may set it up; one without the right to make
+    // roles, or a database already holding other things of the register's names, is told what
+    // is in the way, and the server keeps nothing of the attempt.
+    void settingUpTheRegisterSaysWhatStopsIt()
+    {
+        QVERIFY(asOwner(QStringLiteral("CREATE ROLE lab_owner LOGIN")));
+        QVERIFY(asOwner(QStringLiteral("CREATE DATABASE lab OWNER lab_owner")));
+        const QString labOwner = m_cluster.socketServer("lab_owner", "lab");
+        Said said = runRecordsProgram({ "server-init", "--server", labOwner });
+        QCOMPARE(said.status, 1);
+        QVERIFY2(said.err.contains("failed (DO $$ BEGIN): permission denied to create role "
+                                   "The owner may not create roles. A superuser "
+                                   "gives it that right with: ALTER ROLE <owner> CREATEROLE; (or "
+                                   "makes it with createuser --createrole)."),
+            qPrintable(said.all()));
+        QCOMPARE(said.out, QString());
+        QCOMPARE(tablesOf("lab"), QStringList());
+
+        // As the README makes it: createuser --createrole.
+        QVERIFY(asOwner(QStringLiteral("ALTER ROLE lab_owner CREATEROLE")));
+        said = runRecordsProgram({ "server-init", "--server", labOwner });
+        QCOMPARE(said.status, 0);
+        QCOMPARE(
+            said.out, QStringLiteral("the lab's calibration register is set up on the server\n"));
+        QCOMPARE(tablesOf("lab"), (QStringList { "admissions", "events", "sources" }));
+        // Again: nothing changes, and the server's notices stay off the terminal.
+        said = runRecordsProgram({ "server-init", "--server", labOwner });
+        QCOMPARE(said.status, 0);
+        QCOMPARE(said.err, QString());
+        // The owner makes its benches' roles, as the README shows.
+        QString error;
+        QVERIFY(openServerConnection(labOwner, "lab-owner", &error));
+        QVERIFY2(QSqlQuery(QSqlDatabase::database("lab-owner"))
+                     .exec("CREATE ROLE lab_bench1 LOGIN IN ROLE cvu_bench"),
+            "the owner cannot make a bench's role");
+        RecordsDatabase::close("lab-owner");
+
+        // A database that holds another table events, or another owner's function of the
+        // register's name.
+        QVERIFY(asOwner(QStringLiteral("CREATE DATABASE other OWNER lab_owner")));
+        QVERIFY(asOwner(QStringLiteral("CREATE DATABASE clash OWNER lab_owner")));
+        QVERIFY(inDatabase("other", "CREATE TABLE events (note text)"));
+        QVERIFY(inDatabase("other", "ALTER TABLE events OWNER TO lab_owner"));
+        QVERIFY(inDatabase("clash",
+            "CREATE FUNCTION events_only_added_to() RETURNS trigger LANGUAGE plpgsql AS"
+            " $$ BEGIN RETURN NEW; END $$"));
+        said = runRecordsProgram(
+            { "server-init", "--server", m_cluster.socketServer("lab_owner", "other") });
+        QCOMPARE(said.status, 1);
+        QVERIFY2(said.err.contains("The database already holds a table events that is not the "
+                                   "register. Set the register up in a database of its own."),
+            qPrintable(said.all()));
+        QCOMPARE(tablesOf("other"), QStringList("events"));
+        said = runRecordsProgram(
+            { "server-init", "--server", m_cluster.socketServer("lab_owner", "clash") });
+        QCOMPARE(said.status, 1);
+        QVERIFY2(said.err.contains("must be owner of function events_only_added_to An object of "
+                                   "that name in this database belongs to another role."),
+            qPrintable(said.all()));
+        QCOMPARE(tablesOf("clash"), QStringList());
+        const QString otherShape = testServer(m_cluster.socketServer("lab_bench1", "other"));
+        QCOMPARE(otherShape,
+            QStringLiteral("The server's table events is not the lab's calibration register (it "
+                           "lacks seq, id, run, kind, utc_ms, utc_offset_s, sensor_serial, "
+                           "fixture_serial, verdict, payload, hash, bench, source, source_seq, "
+                           "received, sent_by): its owner sets the register up with cvu-records "
+                           "server-init, in a database of its own."));
+
+        // The register the other tests use.
+        QString setUp;
         QCOMPARE(commandStatus(
                      [&](QTextStream &out, QTextStream &err) {
                          return RecordsCommand::serverInit(m_cluster.ownerServer(), out, err);
                      },
-                     &said),
+                     &setUp),
             0);
-        QVERIFY2(openOwner(), "the owner cannot connect");
         QVERIFY(asOwner(QStringLiteral(
             "CREATE ROLE bench_a LOGIN PASSWORD 'right-password' IN ROLE cvu_bench")));
-        QVERIFY(asOwner(QStringLiteral("CREATE ROLE bench_b LOGIN IN ROLE cvu_bench")));
+        for (const char *role :
+            { "bench_b", "bench_c", "bench_d", "bench_e", "bench_f", "bench_g" })
+            QVERIFY(asOwner(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE cvu_bench").arg(role)));
         // A bench given more than it should have: the trigger still keeps the register whole.
         QVERIFY(asOwner(QStringLiteral("CREATE ROLE careless LOGIN IN ROLE cvu_bench")));
         QVERIFY(asOwner(QStringLiteral("GRANT UPDATE, DELETE ON events TO careless")));
         QVERIFY(asOwner(QStringLiteral("CREATE DATABASE unprepared")));
     }
-
-    void cleanupTestCase() { RecordsDatabase::close(QLatin1String(owner)); }
 
     // Two benches send at once; each event arrives once, and an acknowledgement lost after the
     // server committed makes the batch go again without doubling anything.
@@ -221,6 +302,9 @@ private slots:
                      &said),
             0);
         QCOMPARE(said.count(QStringLiteral("records intact")), 2);
+        // Two benches on one computer are told apart by their records' own identity.
+        for (const QString &path : { benchA, benchB })
+            QVERIFY2(said.contains(QString::fromLatin1(sourceOf(path).toHex())), qPrintable(said));
     }
 
     // The server stops dead while a batch is on its way: the batch is gone from the server, the
@@ -231,8 +315,8 @@ private slots:
         QVERIFY(writeRuns(bench, 1500));
         const qint64 total = storedEvents(bench).size();
         {
-            RecordsSender sender(bench, m_cluster.socketServer(QStringLiteral("bench_a")));
-            QVERIFY2(QTest::qWaitFor([] { return benchInTransaction(); }, 20000),
+            RecordsSender sender(bench, m_cluster.socketServer(QStringLiteral("bench_c")));
+            QVERIFY2(QTest::qWaitFor([] { return benchInTransaction("bench_c"); }, 20000),
                 "no batch seen on its way");
             QVERIFY2(m_cluster.stop(true), qPrintable(m_cluster.error()));
             QVERIFY(QTest::qWaitFor(
@@ -256,7 +340,7 @@ private slots:
     void aBenchWorksOnWhileTheServerIsDownAndCatchesUp()
     {
         const QString records = RecordsDatabase::defaultPath();
-        const QString server = m_cluster.socketServer(QStringLiteral("bench_b"));
+        const QString server = m_cluster.socketServer(QStringLiteral("bench_d"));
         QVERIFY(m_cluster.stop());
         RecordsSender sender(records, server);
         QVERIFY(runAtTheBench(calibratableSensor(), true));
@@ -282,8 +366,8 @@ private slots:
         {
             RegisterWindow window(records, server);
             QVERIFY(!window.showsServer());
-            QVERIFY(window.findChild<QLabel *>(QStringLiteral("registerLBL_source"))
-                        ->text()
+            QVERIFY(window.findChild<ElidedLabel *>(QStringLiteral("registerLBL_source"))
+                        ->fullText()
                         .contains(QLatin1String(
                             "the lab's server is not shown: The server cannot be reached")));
         }
@@ -296,9 +380,9 @@ private slots:
         const QByteArray serial = lastRecorded(EventKind::identified, records).sensorSerial;
         RegisterWindow window(records, server);
         QVERIFY(window.showsServer());
-        auto *sync = window.findChild<QLabel *>(QStringLiteral("registerLBL_sync"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            sync->text(), QStringLiteral("All records of this computer are on the server."), 5000);
+        auto *sync = window.findChild<ElidedLabel *>(QStringLiteral("registerLBL_sync"));
+        QTRY_COMPARE_WITH_TIMEOUT(sync->fullText(),
+            QStringLiteral("All records of this computer are on the server."), 5000);
         QString error;
         Register onServer(ownerDatabase(), RegisterSettings());
         const QList<RunSummary> runs = onServer.runsOf(serial, &error);
@@ -318,20 +402,13 @@ private slots:
                        "7",
                 4),
             "\xff\xfe\xc3\x28\x80" };
-        {
-            const QString connection = QStringLiteral("test-hostile");
-            QString error;
-            QVERIFY(RecordsDatabase::openForWriting(bench, connection, &error));
-            QSqlDatabase db = QSqlDatabase::database(connection);
-            for (const QByteArray &serial : serials)
-                QVERIFY2(RecordsDatabase::appendEvents(
-                             db, sampleRunEvents(runReporting(serial)), &error),
-                    qPrintable(error));
-            RecordsDatabase::close(connection);
-        }
+        QList<RecordEvent> events;
+        for (const QByteArray &serial : serials)
+            events += sampleRunEvents(runReporting(serial));
+        QVERIFY(writeRecords(bench, events));
         SyncStatus status;
         QVERIFY2(RecordsSender::sendAll(
-                     bench, m_cluster.socketServer(QStringLiteral("bench_a")), &status),
+                     bench, m_cluster.socketServer(QStringLiteral("bench_e")), &status),
             qPrintable(status.lastError));
         QCOMPARE(differenceOnServer(bench), QString());
         QString error;
@@ -419,6 +496,190 @@ private slots:
         QCOMPARE(said.count(QStringLiteral("records broken")), 1);
     }
 
+    // "All records are on the server" is the server's word: asked even when nothing waits
+    // here, and given only when it holds every event; what it lost is sent again, what it does
+    // not keep is said.
+    void syncTakesTheServersWordForIt()
+    {
+        const QString bench = m_dir.filePath(QStringLiteral("asked.sqlite"));
+        QVERIFY(writeRuns(bench, 3));
+        const QStringList sync { "sync", "--database", bench, "--server",
+            m_cluster.socketServer("bench_f") };
+        QCOMPARE(runRecordsProgram(sync).out, QStringLiteral("all records are on the server\n"));
+
+        QVERIFY(m_cluster.stop());
+        Said said = runRecordsProgram(sync);
+        QCOMPARE(said.status, 1);
+        QVERIFY2(said.err.startsWith("0 records waiting for the server: The server cannot be "
+                                     "reached"),
+            qPrintable(said.all()));
+        QVERIFY(m_cluster.start());
+        QVERIFY(openOwner());
+
+        // The owner empties the register, as a restore of an older backup would.
+        QVERIFY(asOwner("DELETE FROM events WHERE source = ?", { sourceOf(bench) }));
+        said = runRecordsProgram(sync);
+        QCOMPARE(said.status, 0);
+        QCOMPARE(differenceOnServer(bench), QString());
+
+        // A rule on the server that discards what it is sent.
+        QVERIFY(asOwner("CREATE FUNCTION discard() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$ BEGIN RETURN NULL; END $$"));
+        QVERIFY(asOwner("CREATE TRIGGER a_discard BEFORE INSERT ON events"
+                        " FOR EACH ROW EXECUTE FUNCTION discard()"));
+        QVERIFY(asOwner("DELETE FROM events WHERE source = ?", { sourceOf(bench) }));
+        said = runRecordsProgram(sync);
+        QCOMPARE(said.status, 1);
+        QCOMPARE(said.err,
+            QStringLiteral("9 records waiting for the server: The server takes these events but "
+                           "does not keep them (a rule on the server may discard them): it holds "
+                           "this bench's records only up to an earlier event.\n"));
+        QVERIFY(asOwner("DROP TRIGGER a_discard ON events"));
+        QCOMPARE(runRecordsProgram(sync).status, 0);
+
+        // A server that dies in the middle: the reason in words, and no driver's chatter.
+        const QString backlog = m_dir.filePath(QStringLiteral("backlog.sqlite"));
+        QVERIFY(writeRuns(backlog, 1500, 20000));
+        QProcess program;
+        program.start(QStringLiteral(CVU_RECORDS_PROGRAM),
+            { "sync", "--database", backlog, "--server", m_cluster.socketServer("bench_g") });
+        QVERIFY2(QTest::qWaitFor([] { return benchInTransaction("bench_g"); }, 20000),
+            "no batch seen on its way");
+        QVERIFY(m_cluster.stop(true));
+        QVERIFY(program.waitForFinished(60000));
+        const QString terminal = QString::fromLocal8Bit(program.readAllStandardError());
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(terminal.contains("records waiting for the server: The server cannot be reached")
+                && !terminal.contains("QPSQLDriver") && !terminal.contains("Unable to free")
+                && !terminal.contains("WARNING"),
+            qPrintable(terminal));
+        QVERIFY(m_cluster.start());
+        QVERIFY(openOwner());
+    }
+
+    // A sync or a window never begins records: a mistyped path or an empty file is named as
+    // such, and left as it was.
+    void syncNeverBeginsRecords()
+    {
+        const QString server = m_cluster.socketServer("bench_f");
+        const QString missing = m_dir.filePath(QStringLiteral("typo/records.sqlite"));
+        Said said = runRecordsProgram({ "sync", "--database", missing, "--server", server });
+        QCOMPARE(said.status, 1);
+        QCOMPARE(said.err,
+            QStringLiteral("There are no records at %1.\n").arg(QDir::toNativeSeparators(missing)));
+        const QString empty = m_dir.filePath(QStringLiteral("empty.sqlite"));
+        QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
+        said = runRecordsProgram({ "sync", "--database", empty, "--server", server });
+        QCOMPARE(said.status, 1);
+        QCOMPARE(said.err,
+            QStringLiteral("The file %1 is damaged or is not a calibration records database.\n")
+                .arg(QDir::toNativeSeparators(empty)));
+        QCOMPARE(QFileInfo(empty).size(), 0);
+        {
+            RegisterWindow window(missing, server);
+            QTest::qWait(200);
+        }
+        QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));
+
+        // A lock file that cannot be made is not another program sending.
+        if (geteuid() != 0)
+            QSKIP("only root can sync as another account here");
+        const QString shared = m_dir.filePath(QStringLiteral("shared"));
+        const QString blocked = shared + QStringLiteral("/records.sqlite");
+        QVERIFY(writeRuns(blocked, 1));
+        const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(m_dir.path(), readable));
+        QVERIFY(QFile::setPermissions(shared, readable));
+        said = runRecordsProgram(
+            { "sync", "--database", blocked, "--server", server }, becomeNobody);
+        QCOMPARE(said.status, 1);
+        QCOMPARE(said.err,
+            QStringLiteral("Cannot make the lock file %1.sending beside the records: the folder "
+                           "cannot be written.\n")
+                .arg(QDir::toNativeSeparators(blocked)));
+    }
+
+    // A password written into the server's address connects, in either form, and is never
+    // shown, printed or kept.
+    void passwordsAreNeverShownOrKept()
+    {
+        QVERIFY(asOwner(
+            QStringLiteral("CREATE ROLE pw_bench LOGIN PASSWORD 'se;cr''et' IN ROLE cvu_bench")));
+        const QString port = QString::number(m_cluster.port());
+        QVERIFY(testServer(
+            "host=127.0.0.1 port=" + port + " dbname=postgres user=pw_bench password='se;cr\\'et'")
+                    .startsWith("Connected: the lab's register holds"));
+        const QString uri = "postgresql://bench_a:right-password@127.0.0.1:" + port + "/postgres";
+        QVERIFY2(testServer(uri).startsWith("Connected"), qPrintable(testServer(uri)));
+        for (const QString &wrong :
+            { "postgresql://bench_a:wrong-secret@127.0.0.1:" + port + "/postgres",
+                QStringLiteral("postgresql://bench_a:wrong-secret@127.0.0.1:notaport/postgres"),
+                QStringLiteral("host=127.0.0.1 password=wrong-secret port=x'") }) {
+            const QString said = testServer(wrong);
+            QVERIFY2(
+                !said.contains("wrong-secret") && !said.startsWith("Connected"), qPrintable(said));
+        }
+        QCOMPARE(
+            serverWithoutPassword(uri), "user=bench_a dbname=postgres host=127.0.0.1 port=" + port);
+
+        const QString bench = m_dir.filePath(QStringLiteral("passworded.sqlite"));
+        QVERIFY(writeRuns(bench, 1));
+        const QString benchUri
+            = "postgresql://pw_bench:se%3Bcr%27et@127.0.0.1:" + port + "/postgres";
+        const Said said = runRecordsProgram({ "sync", "--database", bench, "--server", benchUri });
+        QCOMPARE(said.status, 0);
+        QVERIFY(!fileContents(bench).contains("cr'et"));
+        {
+            RegisterWindow window(bench, benchUri);
+            const QString shown = window.findChild<ElidedLabel *>("registerLBL_source")->fullText();
+            QVERIFY2(
+                shown.contains("host=127.0.0.1") && !shown.contains("cr'et"), qPrintable(shown));
+        }
+
+        // The settings keep no password: OK is answered with why.
+        RegisterConfig config;
+        SettingsDialog dialog(config);
+        dialog.findChild<QLineEdit *>("settingsLE_server")->setText(benchUri);
+        BoxAnswerer answerer;
+        SeenBox seen;
+        answerer.pressButton(QMessageBox::Ok, &seen);
+        QTimer::singleShot(0, &dialog,
+            [&] { dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click(); });
+        QTimer::singleShot(2000, &dialog, &QDialog::reject);
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(seen.text,
+            QStringLiteral("A password is never kept in the settings. Put it in the account's "
+                           ".pgpass file (or the file PGPASSFILE names) and leave it out here."));
+    }
+
+    // Records an earlier version kept with a password in the server's name forget it when they
+    // are brought up to date.
+    void anOlderFilesPasswordIsForgotten()
+    {
+        const QString bench = m_dir.filePath(QStringLiteral("older.sqlite"));
+        QVERIFY(writeRuns(bench, 1));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "older");
+            db.setDatabaseName(bench);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            for (const char *statement :
+                { "ALTER TABLE sent DROP COLUMN server_seq", "ALTER TABLE sent DROP COLUMN hash",
+                    "ALTER TABLE identity DROP COLUMN computer",
+                    "INSERT INTO sent VALUES ('host=lab password=topsecret user=bench', 7)",
+                    "PRAGMA user_version=1" })
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+        RecordsDatabase::close("older");
+        QString error;
+        QVERIFY(RecordsDatabase::openForWriting(bench, "older", &error));
+        RecordsDatabase::close("older");
+        QVERIFY(!fileContents(bench).contains("topsecret"));
+        QVERIFY(fileContents(bench).contains(
+            serverWithoutPassword("host=lab password=topsecret user=bench").toUtf8()));
+    }
+
 private:
     bool openOwner()
     {
@@ -428,13 +689,53 @@ private:
     }
 
     // A bench's batch is on its way: its transaction is open on the server.
-    static bool benchInTransaction()
+    static bool benchInTransaction(const QString &role)
     {
         QSqlQuery look(ownerDatabase());
         look.prepare(QStringLiteral(
             "SELECT count(*) FROM pg_stat_activity WHERE usename = ? AND xact_start IS NOT NULL"));
-        look.addBindValue(QStringLiteral("bench_a"));
+        look.addBindValue(role);
         return look.exec() && look.next() && look.value(0).toInt() > 0;
+    }
+
+    // The tables of a database of the cluster, by name.
+    QStringList tablesOf(const QString &database)
+    {
+        QStringList tables;
+        const QString connection = QStringLiteral("test-tables");
+        QString error;
+        if (openServerConnection(
+                m_cluster.socketServer(ownerRole(), database), connection, &error)) {
+            QSqlQuery query(QSqlDatabase::database(connection));
+            query.exec(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public'"
+                                      " ORDER BY tablename"));
+            while (query.next())
+                tables.append(query.value(0).toString());
+        }
+        RecordsDatabase::close(connection);
+        return tables;
+    }
+
+    // A statement run by the cluster's superuser in another database.
+    bool inDatabase(const QString &database, const QString &statement)
+    {
+        const QString connection = QStringLiteral("test-in-database");
+        QString error;
+        bool done = openServerConnection(
+            m_cluster.socketServer(ownerRole(), database), connection, &error);
+        if (done) {
+            QSqlQuery query(QSqlDatabase::database(connection));
+            done = query.exec(statement);
+            if (!done)
+                qWarning("%s", qPrintable(query.lastError().text()));
+        }
+        RecordsDatabase::close(connection);
+        return done;
+    }
+
+    QString ownerRole() const
+    {
+        return parseServerAddress(m_cluster.ownerServer()).value(QStringLiteral("user"));
     }
 
     QTemporaryDir m_dir;
